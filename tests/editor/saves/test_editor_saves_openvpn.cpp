@@ -4,9 +4,13 @@
 #include <QSignalSpy>
 
 #include "EditorTexts.h"
+#include "ImportFileCheck.h"
 #include "OpenVPNContext.h"
 #include "ProfileFileTexts.h"
 #include "SavesTestSupport.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
 
 using namespace savestest;
 using editortest::EditorTest;
@@ -52,18 +56,25 @@ struct ParseCase {
 const ParseCase kParseCases[] = {
     {"remote 1.2.3.4 1194\n", "1.2.3.4", "1194", false},
     {"remote 1.2.3.4 1194 udp\r\n", "1.2.3.4", "1194", false},
-    {"remote vpn.example.org 1194\n", "", "1194", false}, // a host name: the port alone
-    {"remote 1.2.3.4\n", "1.2.3.4", "", false},           // no port
-    {"remote  1.2.3.4 1194\n", "", "", false},            // two spaces: an empty second word
+    {"remote vpn.example.org 1195\n", "", "1195", false}, // a host name: the port alone
+    {"remote 1.2.3.4\n", "1.2.3.4", "1194", false},       // no port: openvpn's own
+    {"port 1196\nremote 1.2.3.4\n", "1.2.3.4", "1196", false},
+    {"remote 1.2.3.4\nrport 1197\n", "1.2.3.4", "1197", false},
+    {"remote  1.2.3.4 1194\n", "1.2.3.4", "1194", false}, // white space as openvpn reads it
     {"remote 1.2.3.4 0\n", "1.2.3.4", "", false},         // port 0 is no port
-    {"remote\t1.2.3.4 1194\n", "", "", false},            // a tab separates nothing
-    {" remote 1.2.3.4 1194\n", "", "", false},            // a leading blank: an empty first word
-    {"# remote 1.2.3.4 1194\n", "", "", false},           // a comment
+    {"remote\t1.2.3.4\t1194\n", "1.2.3.4", "1194", false},
+    {" \tremote 1.2.3.4 1194\n", "1.2.3.4", "1194", false},
+    {"--remote 1.2.3.4 1194\n", "1.2.3.4", "1194", false},
+    {"# remote 1.2.3.4 1194\n", "", "", false}, // a comment
     {"remote-random\nremote-cert-tls server\n", "", "", false},
-    {"remote 1.2.3.4 1194\nremote 5.6.7.8 443\n", "5.6.7.8", "443", false}, // the last one
-    {"remote 5.6.7.8 443\nremote vpn.example.org 8443\n", "5.6.7.8", "8443", false},
+    {"remote 1.2.3.4 1194\nremote 5.6.7.8 443\n", "1.2.3.4", "1194", false}, // the first one
+    {"remote 10.0.0.2 443 tcp\nremote vpn.example.com 1196\n", "10.0.0.2", "443", false},
+    {"remote vpn.example.com 1196\nremote 10.0.0.2 443\n", "", "1196", false},
     {"auth-user-pass\n", "", "", true},
-    {"auth-user-pass creds.txt\n", "", "", true},
+    {"  auth-user-pass\n", "", "", true},
+    {"--auth-user-pass\n", "", "", true},
+    {"auth-user-pass\t\n", "", "", true},
+    {"auth-user-pass ./Config/openvpn/ovpnpwd.txt\n", "", "", true}, // the client's own file
     {"# auth-user-pass\n;auth-user-pass\n", "", "", false},
     {"", "", "", false}, // an empty file is taken
 };
@@ -75,7 +86,7 @@ TEST_F(EditorTest, ImportTakesTheServerPortAndCredentialsFromDirectivesAlone) {
             writeFile(QStringLiteral("import.ovpn"), c.text);
             auto editor = openNew();
             chooseKind(editor->form().comboBoxVPNType, kind - 1);
-            importFile(*editor, QStringLiteral("import.ovpn"));
+            EXPECT_EQ(importFile(*editor, QStringLiteral("import.ovpn")), QString());
             Ui::ProfileConfigDialog& u = editor->form();
             EXPECT_EQ(u.lineEditEndpoint->ipAddress(), QString::fromLatin1(c.server));
             EXPECT_EQ(u.lineEditPeerPort->text(), QString::fromLatin1(c.port));
@@ -491,6 +502,281 @@ TEST_F(EditorTest, LoadShowsStoredCredentialChoicesPathsAndRows) {
     }
 }
 
+// The files that the import table's configurations name, beside them: certificates and
+// keys (one without its last line break, one with CR LF), a binary PKCS #12 file, files of
+// credentials, a folder, a FIFO, and a "certificate" that would close its inline block.
+const QByteArray kCa = "-----BEGIN CERTIFICATE-----\nQ0E=\n-----END CERTIFICATE-----\n";
+const QByteArray kCert = "-----BEGIN CERTIFICATE-----\nQ0VSVA==\n-----END CERTIFICATE-----";
+const QByteArray kKey = "-----BEGIN PRIVATE KEY-----\r\nS0VZ\r\n-----END PRIVATE KEY-----\r\n";
+const QByteArray kStaticKey =
+    "-----BEGIN OpenVPN Static key V1-----\n0123abcd\n-----END OpenVPN Static key V1-----\n";
+const QByteArray kCrl = "-----BEGIN X509 CRL-----\nQ1JM\n-----END X509 CRL-----\n";
+
+void writeNamedFiles() {
+    writeFile(QStringLiteral("keys/ca.crt"), kCa);
+    writeFile(QStringLiteral("client.crt"), kCert);
+    writeFile(QStringLiteral("my key.pem"), kKey);
+    writeFile(QStringLiteral("ta.key"), kStaticKey);
+    writeFile(QStringLiteral("crl.pem"), kCrl);
+    writeFile(QStringLiteral("client.p12"), QByteArray("\x30\x82\x00\x01\x00\xff", 6));
+    writeFile(QStringLiteral("creds.txt"), "alice_1\r\nS3cret pass\r\n");
+    writeFile(QStringLiteral("user-only.txt"), "bob\n");
+    writeFile(QStringLiteral("proxy.txt"), "puser\nppass\n");
+    writeFile(QStringLiteral("closing.crt"), "-----BEGIN CERTIFICATE-----\n</ca>\nup /tmp/x\n<ca>\n");
+    QDir().mkpath(QStringLiteral("certs"));
+    if (!QFileInfo::exists(QStringLiteral("fifo.crt"))) {
+        ASSERT_EQ(mkfifo("fifo.crt", 0600), 0);
+    }
+}
+
+// The refusals as the editor words them, for the file case.ovpn.
+QString unsafeLine(int line, const char* directive) {
+    return QStringLiteral(
+               "Line %1 of case.ovpn cannot be imported: the directive “%2” would let OpenVPN run a "
+               "program or change files with administrator rights. Remove the line and import the "
+               "file again.")
+        .arg(line)
+        .arg(QLatin1String(directive));
+}
+QString unreadableFile(int line, const char* file) {
+    return QStringLiteral(
+               "Line %1 of case.ovpn names the file “%2”, which is missing or cannot be read. Check "
+               "the file and import the configuration again.")
+        .arg(line)
+        .arg(QLatin1String(file));
+}
+QString notKept(int line, const char* directive) {
+    return QStringLiteral(
+               "Line %1 of case.ovpn cannot be imported: the directive “%2” names a folder or a file "
+               "that the profile cannot keep. Remove the line and import the file again.")
+        .arg(line)
+        .arg(QLatin1String(directive));
+}
+
+// A configuration imported through the editor: what the page shows, and the lines the
+// saved copy holds and lacks; or the refusal it shows. "@/" stands for the folder of the
+// files (an absolute path).
+struct ImportCase {
+    QByteArray text;
+    const char* server;
+    const char* port;
+    const char* userName; // nullptr: no credentials asked
+    const char* password;
+    QByteArray copyHas;
+    QByteArray copyLacks;
+    QString refusal;
+};
+
+const QByteArray kCredentialLine = "auth-user-pass ./Config/openvpn/ovpnpwd.txt\n";
+
+const ImportCase kImportCases[] = {
+    // Several remote lines: the server and port of the first, every line kept.
+    {"remote 10.0.0.2 443 tcp\nremote vpn.example.com 1196\n", "10.0.0.2", "443", nullptr, nullptr,
+     "remote 10.0.0.2 443 tcp\nremote vpn.example.com 1196\n", "", QString()},
+    {"port 1196\nremote 10.0.0.3\nremote 10.0.0.4 1197\n", "10.0.0.3", "1196", nullptr, nullptr,
+     "port 1196\nremote 10.0.0.3\nremote 10.0.0.4 1197\n", "", QString()},
+    // A host name first: the address typed in takes its place, with the line's protocol.
+    {"remote vpn.example.com 1195 udp\nremote 10.0.0.5 443\n", "", "1195", nullptr, nullptr,
+     "remote 192.0.2.1 1195 udp\nremote 10.0.0.5 443\n", "vpn.example.com", QString()},
+    // Credentials asked however the directive is written.
+    {"  auth-user-pass\nremote 10.0.0.6 1194\n", "10.0.0.6", "1194", "", "", kCredentialLine, "  auth",
+     QString()},
+    {"--auth-user-pass\n", "", "", "", "", kCredentialLine, "--auth", QString()},
+    {"auth-user-pass\t\n", "", "", "", "", kCredentialLine, "\t", QString()},
+    // A file of credentials: taken into the profile, never named in the copy.
+    {"\tauth-user-pass\tcreds.txt\n", "", "", "alice_1", "S3cret pass", kCredentialLine, "creds.txt",
+     QString()},
+    {"auth-user-pass user-only.txt\n", "", "", "bob", "", kCredentialLine, "user-only", QString()},
+    {"<auth-user-pass>\ncarol\nPa ss\n</auth-user-pass>\n", "", "", "carol", "Pa ss", kCredentialLine,
+     "carol", QString()},
+    // Certificates and keys named beside the file, kept inline.
+    {"  ca keys/ca.crt\n", "", "", nullptr, nullptr, "<ca>\n" + kCa + "</ca>\n", "keys/ca.crt", QString()},
+    {"--cert\tclient.crt\nkey \"my key.pem\"\n", "", "", nullptr, nullptr,
+     "<cert>\n" + kCert +
+         "\n</cert>\n<key>\n-----BEGIN PRIVATE KEY-----\nS0VZ\n-----END PRIVATE KEY-----\n</key>\n",
+     "my key", QString()},
+    {"ca @/keys/ca.crt\nextra-certs keys/../client.crt\n", "", "", nullptr, nullptr,
+     "<ca>\n" + kCa + "</ca>\n<extra-certs>\n" + kCert + "\n</extra-certs>\n", "keys", QString()},
+    {"tls-auth ta.key 1\n", "", "", nullptr, nullptr,
+     "key-direction 1\n<tls-auth>\n" + kStaticKey + "</tls-auth>\n", "ta.key", QString()},
+    {"tls-crypt ta.key\nsecret ta.key 0\n", "", "", nullptr, nullptr,
+     "<tls-crypt>\n" + kStaticKey + "</tls-crypt>\nkey-direction 0\n<secret>\n" + kStaticKey + "</secret>\n",
+     "ta.key", QString()},
+    {"tls-crypt-v2 ta.key\ncrl-verify crl.pem\n", "", "", nullptr, nullptr,
+     "<tls-crypt-v2>\n" + kStaticKey + "</tls-crypt-v2>\n<crl-verify>\n" + kCrl + "</crl-verify>\n", "pem",
+     QString()},
+    {"pkcs12 client.p12\n", "", "", nullptr, nullptr, "<pkcs12>\nMIIAAQD/\n</pkcs12>\n", "client.p12",
+     QString()},
+    {"http-proxy proxy.example.com 3128 proxy.txt\n", "", "", nullptr, nullptr,
+     "http-proxy proxy.example.com 3128 \"\" "
+     "basic\n<http-proxy-user-pass>\npuser\nppass\n</http-proxy-user-pass>\n",
+     "proxy.txt", QString()},
+    {"ca [inline]\n<ca>\n" + kCa + "</ca>\n", "", "", nullptr, nullptr,
+     "ca [inline]\n<ca>\n" + kCa + "</ca>\n", "", QString()},
+    // Text in a Western code page is kept as UTF-8.
+    {"# Gr\xfc\xdf"
+     "e aus Z\xfcrich\nremote 10.0.0.7 1194\n",
+     "10.0.0.7", "1194", nullptr, nullptr, "# Grüße aus Zürich\nremote 10.0.0.7 1194\n", "\xfc", QString()},
+    // Refused: directives that run programs or write files, wherever and however written.
+    {"client\nscript-security 2\nup /etc/openvpn/update-resolv-conf\n", "", "", nullptr, nullptr, "", "",
+     unsafeLine(2, "script-security")},
+    {"client\n  --up\t/tmp/marker.sh\n", "", "", nullptr, nullptr, "", "", unsafeLine(2, "up")},
+    {"<connection>\nremote 10.0.0.8\nroute-up /tmp/x\n</connection>\n", "", "", nullptr, nullptr, "", "",
+     unsafeLine(3, "route-up")},
+    {"\"plugin\" /usr/lib/openvpn/plugin.so\n", "", "", nullptr, nullptr, "", "", unsafeLine(1, "plugin")},
+    {"tls-verify /tmp/x\n", "", "", nullptr, nullptr, "", "", unsafeLine(1, "tls-verify")},
+    {"log /etc/passwd\n", "", "", nullptr, nullptr, "", "", unsafeLine(1, "log")},
+    // Refused: a file that cannot be read, or that would not stay inside its block.
+    {"client\nca missing.crt\n", "", "", nullptr, nullptr, "", "", unreadableFile(2, "missing.crt")},
+    {"auth-user-pass missing.txt\n", "", "", nullptr, nullptr, "", "", unreadableFile(1, "missing.txt")},
+    {"ca certs\n", "", "", nullptr, nullptr, "", "", unreadableFile(1, "certs")},
+    {"ca fifo.crt\n", "", "", nullptr, nullptr, "", "", unreadableFile(1, "fifo.crt")},
+    {"ca closing.crt\n", "", "", nullptr, nullptr, "", "", unreadableFile(1, "closing.crt")},
+    // Refused: what names a folder, or a file openvpn reads only from the disk.
+    {"capath certs\n", "", "", nullptr, nullptr, "", "", notKept(1, "capath")},
+    {"askpass creds.txt\n", "", "", nullptr, nullptr, "", "", notKept(1, "askpass")},
+    {"crl-verify certs dir\n", "", "", nullptr, nullptr, "", "", notKept(1, "crl-verify")},
+};
+
+TEST_F(EditorTest, ImportKeepsTheFilesANameTakesAndRefusesWhatWouldRunOrCannotBeRead) {
+    ASSERT_NO_FATAL_FAILURE(writeNamedFiles());
+    int n = 0;
+    for (const ImportCase& c : kImportCases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QByteArray text = c.text;
+        writeFile(QStringLiteral("case.ovpn"), text.replace("@/", QDir::currentPath().toUtf8() + '/'));
+        auto editor = openNew();
+        Ui::ProfileConfigDialog& u = editor->form();
+        chooseKind(u.comboBoxVPNType, 2);
+        EXPECT_EQ(importFile(*editor, QStringLiteral("case.ovpn")), c.refusal);
+        if (!c.refusal.isEmpty()) {
+            // Nothing of a refused file is taken.
+            EXPECT_FALSE(editor->fileImported());
+            EXPECT_FALSE(u.btnOpenVPNImport->isHidden());
+            EXPECT_TRUE(u.lineEditImportFile->toolTip().isEmpty());
+            EXPECT_TRUE(u.openVpnInfoWidget->isHidden());
+            EXPECT_TRUE(log().find("OpenVPN :: import of case.ovpn refused at line") != std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(u.lineEditEndpoint->ipAddress(), QString::fromLatin1(c.server));
+        EXPECT_EQ(u.lineEditPeerPort->text(), QString::fromLatin1(c.port));
+        EXPECT_EQ(!u.openVpnInfoWidget->isHidden(), c.userName != nullptr);
+        if (c.userName != nullptr) {
+            EXPECT_EQ(u.lineEditUserName->text(), QString::fromLatin1(c.userName));
+            EXPECT_EQ(u.lineEditPassword->text(), QString::fromLatin1(c.password));
+            // A file's password is kept, so that a connect asks for nothing.
+            EXPECT_EQ(u.btnOpenRememberPass->isChecked(), *c.password != '\0');
+            EXPECT_EQ(u.btnOpenPrompt->isChecked(), *c.password == '\0');
+        }
+        const QString name = QStringLiteral("Import_%1").arg(++n);
+        typeInto(u.lineEditProfileName, name);
+        if (u.lineEditEndpoint->ipAddress().isEmpty()) {
+            typeAddress(u.lineEditEndpoint, QStringLiteral("192.0.2.1"));
+        }
+        if (u.lineEditPeerPort->text().isEmpty()) {
+            typeInto(u.lineEditPeerPort, QStringLiteral("1195"));
+        }
+        ASSERT_TRUE(confirm(*editor)) << log();
+        const QByteArray copy = readFile(copyPath(name));
+        EXPECT_TRUE(copy.contains(c.copyHas)) << copy.toStdString();
+        if (!c.copyLacks.isEmpty()) {
+            EXPECT_FALSE(copy.contains(c.copyLacks)) << copy.toStdString();
+        }
+        EXPECT_TRUE(OvpnText::isUtf8(copy));
+        EXPECT_EQ(QByteArray::fromStdString(storedRow(name).VPNConfig), copy);
+        if (c.password != nullptr && *c.password != '\0') {
+            EXPECT_EQ(QString::fromUtf8(storedRow(name).UserPwd), QString::fromLatin1(c.password));
+            EXPECT_EQ(storedRow(name).RememberMe, 1);
+            EXPECT_EQ(storedRow(name).PromptPwd, 0);
+        }
+    }
+    // What the editor stored passes the check of an imported profile file: an export of
+    // these profiles imports again.
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(databasePath()), QStringLiteral("exported.db")));
+    ImportFileProblem problem;
+    EXPECT_TRUE(
+        CheckImportFile(QFileInfo(QStringLiteral("exported.db")).absoluteFilePath().toStdString(), &problem))
+        << problem.name << ": " << problem.detail;
+    QFile::remove(QStringLiteral("exported.db"));
+}
+
+TEST_F(EditorTest, AConfigurationThatIsNoRegularFileIsNotReadAndNothingChanges) {
+    ASSERT_EQ(mkfifo("fifo.ovpn", 0600), 0);
+    auto editor = openNew();
+    chooseKind(editor->form().comboBoxVPNType, 2);
+    EXPECT_EQ(importFile(*editor, QStringLiteral("fifo.ovpn")), QString());
+    EXPECT_FALSE(editor->fileImported());
+    EXPECT_FALSE(editor->form().btnOpenVPNImport->isHidden());
+    QFile::remove(QStringLiteral("fifo.ovpn"));
+}
+
+// The client elevated for another user (PKEXEC_UID) reads the chosen file and the files it
+// names with that user's rights: a file only root may read is not brought in.
+TEST_F(EditorTest, ImportReadsWithTheInvokingUsersRights) {
+    const struct passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "needs root and the user nobody";
+    }
+    // A folder that every user may enter, outside the test's own.
+    char folderTemplate[] = "/tmp/korva-user-import-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const QString folder = QString::fromLocal8Bit(folderTemplate);
+    ASSERT_EQ(chmod(folderTemplate, 0755), 0);
+    const auto place = [&folder](const char* name, const QByteArray& content, int mode) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        writeFile(path, content);
+        chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode));
+        return path;
+    };
+    place("ca.crt", kCa, 0644);
+    place("secret.key", "root's own\n", 0600);
+    const QString open = place("open.ovpn", "remote 10.0.0.9 1194\nca ca.crt\n", 0644);
+    const QString closed = place("closed.ovpn", "remote 10.0.0.9 1194\n", 0600);
+    const QString reaching = place("reaching.ovpn", "ca ca.crt\nkey secret.key\n", 0644);
+    qputenv("PKEXEC_UID", QByteArray::number(nobody->pw_uid));
+
+    auto editor = openNew();
+    chooseKind(editor->form().comboBoxVPNType, 2);
+    EXPECT_EQ(importFile(*editor, open), QString());
+    EXPECT_TRUE(editor->fileImported());
+    EXPECT_EQ(editor->form().lineEditEndpoint->ipAddress(), QStringLiteral("10.0.0.9"));
+
+    editor = openNew();
+    chooseKind(editor->form().comboBoxVPNType, 2);
+    EXPECT_EQ(importFile(*editor, closed), QString()); // not readable for the user: nothing taken
+    EXPECT_FALSE(editor->fileImported());
+    EXPECT_TRUE(editor->form().lineEditEndpoint->ipAddress().isEmpty());
+    EXPECT_EQ(
+        importFile(*editor, reaching),
+        QStringLiteral("Line 2 of reaching.ovpn names the file “secret.key”, which is missing or cannot be "
+                       "read. Check the file and import the configuration again."));
+    EXPECT_FALSE(editor->fileImported());
+
+    qunsetenv("PKEXEC_UID");
+    // As root for root, the same file is read.
+    EXPECT_EQ(importFile(*editor, reaching), QString());
+    EXPECT_TRUE(editor->fileImported());
+    QDir(folder).removeRecursively();
+}
+
+// A copy stored before unsafe directives were refused loses them at the next save, with a
+// log line for each.
+TEST_F(EditorTest, RewriteLeavesOutUnsafeLinesOfAStoredCopy) {
+    auto editor = openNew();
+    OpenVPNForm form = goldenForm(QStringLiteral("Old_copy"));
+    fillOpenVPN(*editor, 3, form);
+    ASSERT_TRUE(confirm(*editor));
+    const QByteArray copy = readFile(copyPath(form.name));
+    writeFile(copyPath(form.name), "script-security 2\n  up /tmp/marker.sh\n" + copy);
+    editor = openStored(form.name);
+    ASSERT_TRUE(confirm(*editor)) << log();
+    EXPECT_EQ(readFile(copyPath(form.name)), copy);
+    EXPECT_NE(log().find("OpenVPN :: line 1 of the configuration not written: script-security"),
+              std::string::npos)
+        << log();
+    EXPECT_NE(log().find("OpenVPN :: line 2 of the configuration not written: up"), std::string::npos);
+}
+
 // The copy's texts on their own: the rewrite's edge cases.
 TEST(OvpnTextTest, RewriteTakesOffOnlyWhatTheLastSaveAppended) {
     OvpnText::PageValues first;
@@ -534,7 +820,8 @@ TEST(OvpnTextTest, LinesEndingInSeveralCarriageReturnsReadBackTheSame) {
 }
 
 // The directive as openvpn takes it, whatever white space, quotes or dashes surround it:
-// every line openvpn reads as "remote" carries the page's server in the copy.
+// the first line openvpn reads as "remote" carries the page's server in the copy, the
+// others stay as they were.
 TEST(OvpnTextTest, DirectiveIsTheWordOpenvpnReads) {
     const struct {
         QByteArray line;
@@ -564,7 +851,7 @@ TEST(OvpnTextTest, DirectiveIsTheWordOpenvpnReads) {
     values.server = QStringLiteral("1.2.3.4");
     values.port = QStringLiteral("1194");
     EXPECT_EQ(OvpnText::importedCopy("client\n\"remote\" 198.51.100.9 443\n--remote\f198.51.100.9\n", values),
-              QByteArray("client\nremote 1.2.3.4 1194\nremote 1.2.3.4 1194\n"));
+              QByteArray("client\nremote 1.2.3.4 1194\n--remote\f198.51.100.9\n"));
 }
 
 } // namespace
