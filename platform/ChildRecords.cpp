@@ -1,5 +1,6 @@
 #include "ChildRecords.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -9,12 +10,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sstream>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 #include "FileWrite.h"
 #include "PlatformConstants.h"
@@ -25,7 +29,7 @@ namespace {
 // A record is one short line; anything longer is not one.
 constexpr size_t kMaxRecordBytes = 8192;
 
-std::string ReadSmall(const std::string& path, int extraFlags = 0) {
+std::string ReadSmall(const std::string& path, int extraFlags = 0, size_t limit = kMaxRecordBytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags);
     if (fd < 0) {
         return std::string();
@@ -33,8 +37,7 @@ std::string ReadSmall(const std::string& path, int extraFlags = 0) {
     std::string text;
     char buffer[1024];
     ssize_t n = 0;
-    while (text.size() < kMaxRecordBytes &&
-           ((n = read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR))) {
+    while (text.size() < limit && ((n = read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR))) {
         if (n > 0) {
             text.append(buffer, static_cast<size_t>(n));
         }
@@ -98,28 +101,6 @@ bool RunsFrom(pid_t pid, const std::string& folder, const std::string& program) 
     const bool sameProgram =
         !program.empty() && realpath(program.c_str(), resolved) != nullptr && exe == resolved;
     return sameProgram || Inside(exe, folder) || Inside(ReadLink(proc + "/cwd"), folder);
-}
-
-struct Record {
-    long long childStart = -1;
-    std::string boot;
-    pid_t starter = 0;
-    long long starterStart = -1;
-    std::string program;
-};
-
-bool ParseRecord(const std::string& text, Record* record) {
-    std::istringstream line(text.substr(0, text.find('\n')));
-    long starter = 0;
-    if (!(line >> record->childStart >> record->boot >> starter >> record->starterStart)) {
-        return false;
-    }
-    record->starter = static_cast<pid_t>(starter);
-    std::getline(line, record->program);
-    if (!record->program.empty() && record->program[0] == ' ') {
-        record->program.erase(0, 1);
-    }
-    return record->childStart >= 0 && record->starter > 0;
 }
 
 // The parent of every process now running, with its start time.
@@ -255,6 +236,288 @@ long long ProcessStartTime(pid_t pid) {
     return std::strtoll(stat.c_str() + at, nullptr, 10);
 }
 
+namespace {
+
+// The records of a client process's programs are one file of its own in the records
+// folder, its book, named "<process id>.<start time>": a header slot naming the boot, then
+// kBookSlots slots of one record each ("<id> <start time> <program>\n", the rest zero; a
+// free slot is all zero). A record goes into its slot through a shared mapping and is
+// cleared when its program is reaped, so that starting a program (the client starts
+// "wg show" once a second while a WireGuard tunnel is up) creates and removes no file: on a
+// journalling file system each creation and removal is a transaction of its own. A record
+// that does not fit a slot, or finds the book full, is a file of its own named by the
+// program's id, the form earlier versions wrote every record in.
+constexpr size_t kSlotBytes = 512;
+constexpr size_t kBookSlots = 63;
+constexpr size_t kBookBytes = kSlotBytes * (kBookSlots + 1);
+
+struct Book {
+    std::string folder;
+    pid_t owner = 0;
+    int fd = -1;
+    char* map = nullptr;
+    pid_t holders[kBookSlots] = {};
+};
+
+std::mutex gBookMutex;
+// The books of this process: the current folder's last; those of earlier folders stay
+// until their records are cleared.
+std::vector<std::unique_ptr<Book>> gBooks;
+
+std::string BookName(pid_t owner, long long start) {
+    return std::to_string(owner) + "." + std::to_string(start);
+}
+
+void CloseBook(Book& book) {
+    if (book.map != nullptr) {
+        munmap(book.map, kBookBytes);
+        book.map = nullptr;
+    }
+    if (book.fd >= 0) {
+        close(book.fd);
+        book.fd = -1;
+    }
+}
+
+// Opens this process's book in the folder, written whole (zero slots) before it is mapped,
+// so that no store into the mapping needs space the file system may not have. A file of
+// the same name is one another boot left (this process's id and start time are its own in
+// this boot) and is taken over, when it is a plain file of this user's with no other name.
+std::unique_ptr<Book> OpenBook(const std::string& folder) {
+    const long long ownStart = OwnStartTime();
+    if (ownStart < 0) {
+        return nullptr;
+    }
+    const std::string path = folder + "/" + BookName(getpid(), ownStart);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::string content(kBookBytes, '\0');
+    const std::string header =
+        BootId() + " " + std::to_string(getpid()) + " " + std::to_string(ownStart) + "\n";
+    content.replace(0, header.size(), header);
+    struct stat info {};
+    void* map = MAP_FAILED;
+    if (header.size() <= kSlotBytes && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == geteuid() && info.st_nlink == 1 && ftruncate(fd, 0) == 0 &&
+        WriteAll(fd, content.data(), content.size())) {
+        map = mmap(nullptr, kBookBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (map == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    auto book = std::make_unique<Book>();
+    book->folder = folder;
+    book->owner = getpid();
+    book->fd = fd;
+    book->map = static_cast<char*>(map);
+    return book;
+}
+
+// This process's book for the folder, opened when there is none yet or when the one it had
+// lost its name (its folder was removed): null when none can be had.
+Book* CurrentBook(const std::string& folder) {
+    if (!gBooks.empty()) {
+        Book& last = *gBooks.back();
+        struct stat info {};
+        if (last.owner == getpid() && last.folder == folder && fstat(last.fd, &info) == 0 &&
+            info.st_nlink > 0) {
+            return &last;
+        }
+    }
+    std::unique_ptr<Book> book = OpenBook(folder);
+    if (book == nullptr) {
+        book = OpenBook(RecordsFolder(true));
+    }
+    if (book == nullptr) {
+        return nullptr;
+    }
+    // Earlier books that hold nothing any more go.
+    gBooks.erase(std::remove_if(gBooks.begin(), gBooks.end(),
+                                [](const std::unique_ptr<Book>& earlier) {
+                                    const bool empty =
+                                        std::all_of(std::begin(earlier->holders), std::end(earlier->holders),
+                                                    [](pid_t holder) { return holder == 0; });
+                                    if (empty) {
+                                        CloseBook(*earlier);
+                                    }
+                                    return empty;
+                                }),
+                 gBooks.end());
+    gBooks.push_back(std::move(book));
+    return gBooks.back().get();
+}
+
+bool WriteIntoBook(const std::string& folder, pid_t pid, const std::string& line) {
+    if (line.size() >= kSlotBytes) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(gBookMutex);
+    Book* book = CurrentBook(folder);
+    if (book == nullptr) {
+        return false;
+    }
+    for (size_t slot = 0; slot < kBookSlots; ++slot) {
+        if (book->holders[slot] == 0) {
+            char* at = book->map + (slot + 1) * kSlotBytes;
+            std::memcpy(at, line.data(), line.size());
+            book->holders[slot] = pid;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ClearFromBook(pid_t pid) {
+    std::lock_guard<std::mutex> lock(gBookMutex);
+    for (auto book = gBooks.rbegin(); book != gBooks.rend(); ++book) {
+        if ((*book)->owner != getpid()) {
+            continue;
+        }
+        for (size_t slot = 0; slot < kBookSlots; ++slot) {
+            if ((*book)->holders[slot] == pid) {
+                std::memset((*book)->map + (slot + 1) * kSlotBytes, 0, kSlotBytes);
+                (*book)->holders[slot] = 0;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A record as read back: the program's id and start, and the process that started it.
+struct Entry {
+    pid_t pid = 0;
+    long long childStart = -1;
+    std::string boot;
+    pid_t starter = 0;
+    long long starterStart = -1;
+    std::string program;
+};
+
+// The rest of a record's line: its program, which may hold blanks.
+void ParseProgram(std::istringstream& line, std::string* program) {
+    std::getline(line, *program);
+    if (!program->empty() && (*program)[0] == ' ') {
+        program->erase(0, 1);
+    }
+}
+
+// A record file of its own: "<start> <boot> <starter> <starter's start> <program>".
+bool ParseLoose(pid_t pid, const std::string& text, Entry* entry) {
+    std::istringstream line(text.substr(0, text.find('\n')));
+    long starter = 0;
+    if (!(line >> entry->childStart >> entry->boot >> starter >> entry->starterStart)) {
+        return false;
+    }
+    entry->pid = pid;
+    entry->starter = static_cast<pid_t>(starter);
+    ParseProgram(line, &entry->program);
+    return entry->childStart >= 0 && entry->starter > 0;
+}
+
+// A book's records; false when its header cannot be read.
+bool ParseBook(const std::string& text, pid_t owner, long long ownerStart, std::vector<Entry>* entries) {
+    const auto slotText = [&text](size_t slot) {
+        const size_t at = slot * kSlotBytes;
+        if (at >= text.size() || text[at] == '\0') {
+            return std::string();
+        }
+        const std::string raw = text.substr(at, std::min(kSlotBytes, text.size() - at));
+        return raw.substr(0, raw.find_first_of(std::string("\n\0", 2)));
+    };
+    std::istringstream header(slotText(0));
+    std::string boot;
+    long headerOwner = 0;
+    long long headerStart = -1;
+    if (!(header >> boot >> headerOwner >> headerStart) || headerOwner != owner ||
+        headerStart != ownerStart) {
+        return false;
+    }
+    for (size_t slot = 1; slot <= kBookSlots; ++slot) {
+        std::istringstream line(slotText(slot));
+        Entry entry;
+        long pid = 0;
+        if (line >> pid >> entry.childStart && pid > 0 && entry.childStart >= 0) {
+            entry.pid = static_cast<pid_t>(pid);
+            entry.boot = boot;
+            entry.starter = owner;
+            entry.starterStart = ownerStart;
+            ParseProgram(line, &entry.program);
+            entries->push_back(entry);
+        }
+    }
+    return true;
+}
+
+// A record file's name: a book's "<starter>.<start>" or a loose record's "<pid>".
+enum class RecordFile { None, Loose, Book };
+
+RecordFile KindOfName(const char* name, pid_t* pid, long long* start) {
+    char* end = nullptr;
+    const long id = std::strtol(name, &end, 10);
+    if (name[0] < '0' || name[0] > '9' || id <= 0 || id > INT_MAX) {
+        return RecordFile::None;
+    }
+    *pid = static_cast<pid_t>(id);
+    if (*end == '\0') {
+        return RecordFile::Loose;
+    }
+    if (*end != '.' || end[1] < '0' || end[1] > '9') {
+        return RecordFile::None;
+    }
+    const char* startText = end + 1;
+    *start = std::strtoll(startText, &end, 10);
+    return *end == '\0' ? RecordFile::Book : RecordFile::None;
+}
+
+bool StarterRuns(pid_t starter, long long starterStart) {
+    return starter == getpid() || ProcessStartTime(starter) == starterStart;
+}
+
+struct RecordFileRead {
+    std::string path;
+    bool starterRuns = false;
+    std::vector<Entry> entries;
+};
+
+// Every record file in the folder, read.
+std::vector<RecordFileRead> ReadRecordFiles(const std::string& folder) {
+    std::vector<RecordFileRead> files;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return files;
+    }
+    while (dirent* item = readdir(dir)) {
+        pid_t pid = 0;
+        long long start = -1;
+        const RecordFile kind = KindOfName(item->d_name, &pid, &start);
+        if (kind == RecordFile::None) {
+            continue;
+        }
+        RecordFileRead file;
+        file.path = folder + "/" + item->d_name;
+        if (kind == RecordFile::Book) {
+            // A book whose process still runs is that process's, whatever it holds yet.
+            file.starterRuns = StarterRuns(pid, start);
+            ParseBook(ReadSmall(file.path, O_NOFOLLOW, kBookBytes), pid, start, &file.entries);
+        } else {
+            Entry entry;
+            if (ParseLoose(pid, ReadSmall(file.path, O_NOFOLLOW), &entry)) {
+                file.starterRuns = entry.boot == BootId() && StarterRuns(entry.starter, entry.starterStart);
+                file.entries.push_back(entry);
+            }
+        }
+        files.push_back(std::move(file));
+    }
+    closedir(dir);
+    return files;
+}
+
+} // namespace
+
 void RecordStartedChild(pid_t pid, const std::string& program) {
     std::string folder = RecordsFolder();
     const long long start = ProcessStartTime(pid);
@@ -265,6 +528,9 @@ void RecordStartedChild(pid_t pid, const std::string& program) {
     std::string shown = program;
     for (size_t dot = shown.find("/./"); dot != std::string::npos; dot = shown.find("/./", dot)) {
         shown.erase(dot, 2);
+    }
+    if (WriteIntoBook(folder, pid, std::to_string(pid) + " " + std::to_string(start) + " " + shown + "\n")) {
+        return;
     }
     const std::string line = std::to_string(start) + " " + BootId() + " " + std::to_string(getpid()) + " " +
                              std::to_string(OwnStartTime()) + " " + shown + "\n";
@@ -283,10 +549,24 @@ void RecordStartedChild(pid_t pid, const std::string& program) {
 }
 
 void ForgetStartedChild(pid_t pid) {
+    if (pid <= 0 || ClearFromBook(pid)) {
+        return;
+    }
     const std::string folder = RecordsFolder();
-    if (!folder.empty() && pid > 0) {
+    if (!folder.empty()) {
         unlink((folder + "/" + std::to_string(pid)).c_str());
     }
+}
+
+std::vector<RecordedChild> RecordedChildren() {
+    std::vector<RecordedChild> children;
+    const std::string folder = RecordsFolder();
+    for (const RecordFileRead& file : ReadRecordFiles(folder)) {
+        for (const Entry& entry : file.entries) {
+            children.push_back(RecordedChild{entry.pid, entry.starter, entry.program});
+        }
+    }
+    return children;
 }
 
 std::vector<LeftoverChild> EndLeftoverChildren(const std::string& programFolder) {
@@ -297,32 +577,21 @@ std::vector<LeftoverChild> EndLeftoverChildren(const std::string& programFolder)
         return ended;
     }
     const std::string base = resolved;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
-        return ended;
-    }
     std::vector<Target> leftovers;
-    while (dirent* entry = readdir(dir)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (entry->d_name[0] == '.' || pid <= 0 || *end != '\0') {
-            continue;
-        }
-        const std::string path = folder + "/" + entry->d_name;
-        Record record;
-        if (ParseRecord(ReadSmall(path, O_NOFOLLOW), &record) && record.boot == BootId() &&
-            (record.starter == getpid() || ProcessStartTime(record.starter) == record.starterStart)) {
+    for (const RecordFileRead& file : ReadRecordFiles(folder)) {
+        if (file.starterRuns) {
             // Its starter still runs (this process, or another program of the client's).
             continue;
         }
-        if (record.boot == BootId() && ProcessStartTime(static_cast<pid_t>(pid)) == record.childStart &&
-            RunsFrom(static_cast<pid_t>(pid), base, record.program)) {
-            leftovers.push_back(Target{static_cast<pid_t>(pid), record.childStart, -1});
-            ended.push_back(LeftoverChild{static_cast<pid_t>(pid), record.program});
+        for (const Entry& entry : file.entries) {
+            if (entry.boot == BootId() && ProcessStartTime(entry.pid) == entry.childStart &&
+                RunsFrom(entry.pid, base, entry.program)) {
+                leftovers.push_back(Target{entry.pid, entry.childStart, -1});
+                ended.push_back(LeftoverChild{entry.pid, entry.program});
+            }
         }
-        unlink(path.c_str());
+        unlink(file.path.c_str());
     }
-    closedir(dir);
     if (leftovers.empty()) {
         return ended;
     }

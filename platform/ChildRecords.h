@@ -2,8 +2,9 @@
 // nothing running. From the moment a program is started until it has been reaped, a record
 // in root's run folder (RunFolder.h, folder "children") names it: its process id, when it
 // started (which no later process of the same id shares), the machine's boot, the process
-// that started it, and its program path. The next start of the client ends the programs
-// whose starter is gone (EndLeftoverChildren).
+// that started it, and its program path. A process keeps its records in one file of its
+// own, written in place; the next start of the client ends the programs whose starter is
+// gone (EndLeftoverChildren).
 #pragma once
 
 #include <string>
@@ -18,6 +19,15 @@ void ForgetStartedChild(pid_t pid);
 // The time a process started, in clock ticks since boot (field 22 of /proc/PID/stat), or
 // -1 when there is no such process.
 long long ProcessStartTime(pid_t pid);
+
+struct RecordedChild {
+    pid_t pid = 0;
+    pid_t starter = 0;
+    std::string program;
+};
+
+// The programs the records folder names now, of every starter.
+std::vector<RecordedChild> RecordedChildren();
 
 struct LeftoverChild {
     pid_t pid = 0;

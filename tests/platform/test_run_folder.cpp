@@ -80,7 +80,17 @@ std::string Records() {
     return std::string(getenv("KORVA_RUN_DIR")) + "/children";
 }
 
-int RecordCount() {
+// The starter the records name for the program, or 0 when none names it.
+pid_t RecordedStarter(pid_t pid) {
+    for (const RecordedChild& child : RecordedChildren()) {
+        if (child.pid == pid) {
+            return child.starter;
+        }
+    }
+    return 0;
+}
+
+int RecordFileCount() {
     int count = 0;
     if (DIR* dir = opendir(Records().c_str())) {
         while (dirent* entry = readdir(dir)) {
@@ -160,21 +170,19 @@ TEST(InstanceLock, IsTakenFoundHeldOrSaidToBeUntakeable) {
 // A starter (standing in for the client) starts a program through the process runner and
 // is killed; the next start ends that program, which ignores the polite request.
 TEST(ChildRecords, TheNextStartEndsWhatAKilledStarterLeftRunning) {
+    const int filesBefore = RecordFileCount();
     const std::string pidFile = WorkDir() + "/started.pid";
     const pid_t starter = Spawn({kChild, "starter", pidFile, kChild, "stubborn"});
     ASSERT_GT(starter, 0);
     ASSERT_TRUE(WaitUntil([&] { return !ReadText(pidFile).empty(); }));
     const pid_t left = std::atoi(ReadText(pidFile).c_str());
     ASSERT_GT(left, 1);
-    const std::string record = Records() + "/" + std::to_string(left);
-    ASSERT_TRUE(Exists(record));
-    EXPECT_NE(ReadText(record).find(" " + std::to_string(starter) + " "), std::string::npos)
-        << ReadText(record);
+    ASSERT_EQ(RecordedStarter(left), starter);
 
     // While its starter runs, the program is the starter's own.
     EXPECT_TRUE(EndLeftoverChildren(WorkDir()).empty());
     EXPECT_TRUE(Alive(left));
-    EXPECT_TRUE(Exists(record));
+    EXPECT_EQ(RecordedStarter(left), starter);
 
     Reap(starter);
     ASSERT_TRUE(Alive(left)) << "a killed starter leaves its program running";
@@ -183,7 +191,8 @@ TEST(ChildRecords, TheNextStartEndsWhatAKilledStarterLeftRunning) {
     EXPECT_EQ(ended[0].pid, left);
     EXPECT_EQ(ended[0].program, kChild);
     EXPECT_FALSE(Alive(left)) << "ended, with SIGKILL after the grace time";
-    EXPECT_FALSE(Exists(record));
+    EXPECT_EQ(RecordedStarter(left), 0);
+    EXPECT_EQ(RecordFileCount(), filesBefore) << "the killed starter's records are gone";
 }
 
 TEST(ChildRecords, OnlyTheRecordedProcessFromTheProgramFolderIsEnded) {
@@ -231,16 +240,58 @@ TEST(ChildRecords, ARecordLivesAsLongAsItsProgram) {
     ProcessPipe pipe;
     PROCESS_INFORMATION info;
     ASSERT_EQ(pipe.StartProcess(kChild.c_str(), "sleep", &info), kResultSuccess);
-    const std::string record = Records() + "/" + std::to_string(info.dwProcessId);
-    EXPECT_TRUE(Exists(record));
+    EXPECT_EQ(RecordedStarter(info.dwProcessId), getpid());
     EXPECT_TRUE(EndLeftoverChildren(WorkDir()).empty());
     EXPECT_TRUE(Alive(info.dwProcessId));
     ASSERT_TRUE(pipe.KillProcess(info));
-    EXPECT_FALSE(Exists(record)) << "gone once the program was reaped";
+    EXPECT_EQ(RecordedStarter(info.dwProcessId), 0) << "gone once the program was reaped";
 
     // A short command's record goes when it is reaped in the background.
     EXPECT_EQ(pipe.ExecuteCommand((kChild + " print done").c_str(), true), "done");
-    EXPECT_TRUE(WaitUntil([] { return RecordCount() == 0; })) << RecordCount();
+    EXPECT_TRUE(WaitUntil([] { return RecordedChildren().empty(); })) << RecordedChildren().size();
+}
+
+// More programs at once than one process's record file holds, and a program whose path is
+// too long for a record there: each is recorded while it runs, is ended as a leftover when
+// its starter is gone, and its record goes once it is reaped.
+TEST(ChildRecords, EveryProgramIsRecordedHoweverManyAndWhateverItsPath) {
+    std::string longFolder = WorkDir();
+    while (longFolder.size() < 700) {
+        longFolder += "/" + std::string(60, 'd');
+        ASSERT_EQ(mkdir(longFolder.c_str(), 0700), 0);
+    }
+    const std::string longProgram = longFolder + "/child";
+    ASSERT_EQ(symlink(kChild.c_str(), longProgram.c_str()), 0);
+
+    ProcessPipe pipe;
+    std::vector<PROCESS_INFORMATION> started(80);
+    for (size_t i = 0; i < started.size(); ++i) {
+        const std::string& program = i % 10 == 0 ? longProgram : kChild;
+        ASSERT_EQ(pipe.StartProcess(program.c_str(), "sleep", &started[i]), kResultSuccess) << i;
+    }
+    for (const PROCESS_INFORMATION& info : started) {
+        EXPECT_EQ(RecordedStarter(info.dwProcessId), getpid()) << info.dwProcessId;
+    }
+    EXPECT_TRUE(EndLeftoverChildren(WorkDir()).empty()) << "the starter runs";
+
+    // The same records left by a starter that has gone: a starter stand-in started from
+    // this process, which starts the programs and is killed.
+    const std::string pidFile = WorkDir() + "/long-started.pid";
+    const pid_t starter = Spawn({kChild, "starter", pidFile, longProgram, "stubborn"});
+    ASSERT_GT(starter, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadText(pidFile).empty(); }));
+    const pid_t left = std::atoi(ReadText(pidFile).c_str());
+    EXPECT_EQ(RecordedStarter(left), starter);
+    Reap(starter);
+    const std::vector<LeftoverChild> ended = EndLeftoverChildren(WorkDir());
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].pid, left);
+    EXPECT_EQ(ended[0].program, longProgram);
+
+    for (PROCESS_INFORMATION& info : started) {
+        ASSERT_TRUE(pipe.KillProcess(info));
+    }
+    EXPECT_TRUE(RecordedChildren().empty());
 }
 
 } // namespace
