@@ -34,9 +34,9 @@ ConnectionController* rekeyRunnerOwner = nullptr;
 } // namespace
 
 ConnectionController::ConnectionController(HomeWidget* page)
-    : QObject(page), page(page), worker(new TunnelWorker(this)), sampler(new TunnelWorker(this, 0)),
-      statusTimer(new QTimer(this)), ipsecRoad(std::make_unique<IPSecRoad>(*this)),
-      openVPNRoad(std::make_unique<OpenVPNRoad>(*this)),
+    : QObject(page), page(page), worker(new TunnelWorker(this)),
+      sampler(new TunnelWorker(this, 0, "traffic sampler")), statusTimer(new QTimer(this)),
+      ipsecRoad(std::make_unique<IPSecRoad>(*this)), openVPNRoad(std::make_unique<OpenVPNRoad>(*this)),
       wireGuardRoad(std::make_unique<WireGuardRoad>(*this)), hourlyUpload(VPNBarChart::HourCount, 0.0),
       hourlyDownload(VPNBarChart::HourCount, 0.0), clock([] { return QDateTime::currentDateTime(); }) {
     // The report's hourly series by name, for queued connections and signal spies.

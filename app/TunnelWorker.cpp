@@ -2,12 +2,14 @@
 
 #include <QMetaObject>
 #include <chrono>
+#include <pthread.h>
 
-TunnelWorker::TunnelWorker(QObject* parent, int endWaitMs)
+TunnelWorker::TunnelWorker(QObject* parent, int endWaitMs, const char* name)
     : QObject(parent), guard(std::make_shared<Guard>()), state(std::make_shared<State>()),
       endWaitMs(endWaitMs) {
     guard->receiver = this;
     thread = std::thread(&TunnelWorker::loop, state);
+    pthread_setname_np(thread.native_handle(), name);
 }
 
 TunnelWorker::~TunnelWorker() {

@@ -18,8 +18,10 @@ class TunnelWorker : public QObject {
     Q_OBJECT
 public:
     // endWaitMs: how long the destructor waits for the jobs in hand; a job still held up
-    // by a hung program after that is left to finish on its own.
-    explicit TunnelWorker(QObject* parent = nullptr, int endWaitMs = kEndWaitMs);
+    // by a hung program after that is left to finish on its own. name: the thread's name as
+    // ps and top show it (at most 15 bytes).
+    explicit TunnelWorker(QObject* parent = nullptr, int endWaitMs = kEndWaitMs,
+                          const char* name = "tunnel worker");
     ~TunnelWorker() override;
     TunnelWorker(const TunnelWorker&) = delete;
     TunnelWorker& operator=(const TunnelWorker&) = delete;
