@@ -305,6 +305,15 @@ void ProfileConfigDialog::showEvent(QShowEvent* event) {
     ZRBaseDialog::showEvent(event);
 }
 
+void ProfileConfigDialog::resizeEvent(QResizeEvent* event) {
+    // A window of another height (a low screen's) or width is cut to its own rounded
+    // outline, not to the one of the size it was made at.
+    if (mask().boundingRect().size() != size()) {
+        applyRoundedMask();
+    }
+    ZRBaseDialog::resizeEvent(event);
+}
+
 void ProfileConfigDialog::hideEvent(QHideEvent* event) {
     // The backdrop belongs to the shown dialog: it must not stay behind on the screen.
     if (m_shadowDialog != nullptr) {

@@ -446,6 +446,13 @@ TEST_F(EditorTest, HeightFollowsTheAvailableScreenHeight) {
         EXPECT_TRUE(editor.rect().contains(place(u.bottomWidget_2))) << c.available;
         EXPECT_LE(place(u.scrollArea).bottom(), place(u.bottomWidget_2).top()) << c.available;
         EXPECT_GE(place(u.scrollArea).top(), place(u.titleWidget).bottom()) << c.available;
+        // Cut to the rounded outline of the height it has: its bottom corners too.
+        const QRegion shape = editor.mask();
+        EXPECT_EQ(shape.boundingRect(), editor.rect()) << c.available;
+        for (const QPoint corner : {QPoint(0, c.height - 1), QPoint(603, c.height - 1), QPoint(0, 0)}) {
+            EXPECT_FALSE(shape.contains(corner)) << c.available << " " << corner.x() << "," << corner.y();
+        }
+        EXPECT_TRUE(shape.contains(QPoint(302, c.height - 1))) << c.available;
         editor.hide();
     }
 }
