@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpacerItem>
 #include <algorithm>
 
@@ -126,6 +127,7 @@ void ZRPageNavigator::setupPages(int totalRecords, int pageSize, int currentPage
     this->totalRecords = std::max(0, totalRecords);
     this->pageSize = std::max(1, pageSize);
     this->buttonCount = buttonCount;
+    shownButtons = buttonCount;
     pageCount = (this->totalRecords + this->pageSize - 1) / this->pageSize;
 
     int at = pagerLayout->indexOf(rightEllipsisButton);
@@ -154,9 +156,103 @@ void ZRPageNavigator::updateRecordsLabel(int totalRecords, int pageSize) {
                               .arg(padded ? recordNumber(first) : QString::number(first),
                                    padded ? recordNumber(last) : QString::number(last),
                                    QString::number(totalRecords)));
+    fitToWidth();
+}
+
+int ZRPageNavigator::rowWidthFor(int buttons) const {
+    // The row's fixed part (label, arrows, the first and the last page, "Go to") is the
+    // row as laid out less its numbered middle pages and ellipses; to it come both ellipses
+    // where pages are left out, and the middle pages, each as wide as the last page's
+    // number. It does not depend on how many buttons the row shows now, so the width the
+    // row asks for stays put while it fits itself into the width it gets.
+    int width = QWidget::minimumSizeHint().width();
+    const int step = pagerLayout->spacing();
+    const QList<QAbstractButton*> numbered = buttonGroup->buttons();
+    for (QAbstractButton* button : numbered) {
+        if (button != firstPageButton && button != lastPageButton && !button->isHidden()) {
+            width -= button->minimumWidth() + step;
+        }
+    }
+    for (QPushButton* ellipsis : {leftEllipsisButton, rightEllipsisButton}) {
+        if (!ellipsis->isHidden()) {
+            width -= ellipsis->minimumWidth() + step;
+        }
+    }
+    if (buttons < pageCount) {
+        width += 2 * (kPageButtonSize + step);
+    }
+    const int pageWidth = std::max(
+        kPageButtonSize, QFontMetrics(firstPageButton->font()).horizontalAdvance(QString::number(pageCount)) +
+                             kPageNumberPadding);
+    return width + std::max(0, std::min(buttons, pageCount) - 2) * (pageWidth + step);
+}
+
+QSize ZRPageNavigator::sizeHint() const {
+    // Every page button it is set up for: the width it asks for where there is room.
+    QSize size = QWidget::sizeHint();
+    if (buttonCount > 3) {
+        size.setWidth(rowWidthFor(buttonCount));
+    }
+    return size;
+}
+
+QSize ZRPageNavigator::minimumSizeHint() const {
+    // The first, the current and the last page: the least it gets by with.
+    QSize size = QWidget::minimumSizeHint();
+    if (buttonCount > 3) {
+        size.setWidth(rowWidthFor(3));
+    }
+    return size;
+}
+
+void ZRPageNavigator::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitToWidth();
+}
+
+void ZRPageNavigator::fitToWidth() {
+    // Until a layout or a resize has given the row its width, it shows every button. Showing
+    // a button lays the window out at once, which resizes this row again: that resize is
+    // taken up by the next round here rather than by a fit within this one.
+    if (fitting || !testAttribute(Qt::WA_Resized) || buttonCount <= 3) {
+        return;
+    }
+    QScopedValueRollback<bool> guard(fitting, true);
+    const auto rowWidth = [this] {
+        pagerLayout->invalidate();
+        return pagerLayout->minimumSize().width();
+    };
+    const auto show = [this](int count) {
+        shownButtons = count;
+        selectPage(activePage);
+    };
+    const int before = shownButtons;
+    // A few rounds at most: each starts from the width the last one left.
+    for (int round = 0; round < 4; ++round) {
+        const int startWidth = width();
+        // Two buttons at a time, so the current page keeps its place in the middle.
+        while (shownButtons < buttonCount) {
+            const int fewer = shownButtons;
+            show(std::min(buttonCount, shownButtons + 2));
+            if (rowWidth() > width()) {
+                show(fewer);
+                break;
+            }
+        }
+        while (shownButtons > 3 && rowWidth() > width()) {
+            show(std::max(3, shownButtons - 2));
+        }
+        if (width() == startWidth) {
+            break;
+        }
+    }
+    if (shownButtons != before) {
+        updateGeometry();
+    }
 }
 
 QList<int> ZRPageNavigator::visiblePageNumbers() {
+    const int buttonCount = shownButtons;
     const int half = (buttonCount - 1) / 2;
     const int p = activePage;
     const int n = pageCount;
@@ -220,8 +316,12 @@ void ZRPageNavigator::selectPage(int page) {
 
     const QList<QPushButton*> middle = middlePageButtons();
     const QList<int> numbers = visiblePageNumbers();
-    for (int i = 0; i < middle.size() && i < numbers.size(); ++i) {
-        middle.at(i)->setText(QString::number(numbers.at(i)));
+    for (int i = 0; i < middle.size(); ++i) {
+        if (i < numbers.size()) {
+            middle.at(i)->setText(QString::number(numbers.at(i)));
+        }
+        // Those the row has no room for are hidden with their numbers of before.
+        middle.at(i)->setHidden(i >= std::max(0, shownButtons - 2));
     }
 
     lastPageButton->setVisible(pageCount >= 2);
@@ -254,6 +354,8 @@ void ZRPageNavigator::selectPage(int page) {
         nextButton->setCheckable(false);
         nextButton->setCursor(Qt::ForbiddenCursor);
     }
+    // Numbers of more or fewer digits make the row wider or narrower in the same width.
+    fitToWidth();
 }
 
 int ZRPageNavigator::gotoPageValue() const {
@@ -280,7 +382,7 @@ void ZRPageNavigator::setColorMode(int colorMode) {
 bool ZRPageNavigator::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         const int p = activePage;
-        const int jump = buttonCount - 2;
+        const int jump = std::max(1, shownButtons - 2);
         bool chosen = true;
         if (watched == prevButton) {
             chosen = prevButton->isCheckable();

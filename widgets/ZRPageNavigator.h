@@ -1,6 +1,9 @@
 // A one-row pager: a label with the records shown, previous, the first page, an
 // ellipsis, numbered middle pages, an ellipsis, the last page, next, and optionally a
-// "Go to" box. It emits currentPageChanged; its owner loads the page's rows.
+// "Go to" box. It emits currentPageChanged; its owner loads the page's rows. Where the row
+// is narrower than it needs (a long records text in some languages, page numbers of four
+// digits), it shows fewer numbered pages around the current one, down to that one alone,
+// rather than make its window wider.
 #pragma once
 
 #include <QList>
@@ -26,6 +29,8 @@ public:
     void updateRecordsLabel(int totalRecords, int pageSize);
     void setColorMode(int colorMode);
     QList<int> visiblePageNumbers();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     QList<QPushButton*> middlePageButtons() const;
     QPushButton* createPageButton();
     int gotoPageValue() const;
@@ -36,6 +41,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Shows as many page buttons as the row's width holds, at most buttonCount.
+    void fitToWidth();
+    // The row's least width with that many page buttons, the first and the last included.
+    int rowWidthFor(int buttons) const;
 
     void selectPage(int page);
 
@@ -55,6 +65,11 @@ protected:
     QHBoxLayout* pagerLayout;
     int activePage = 0;
     int buttonCount = 0;
+    // The page buttons shown (the first, the last and those between): buttonCount where the
+    // row has room, fewer where it has not.
+    int shownButtons = 0;
+    // Set while fitToWidth runs, which a resize it causes does not enter again.
+    bool fitting = false;
     int pageCount = 0;
     int totalRecords = 0;
     int pageSize = 1;

@@ -1,4 +1,5 @@
-// The pager: its records label and page buttons for each case, clicks and "Go to".
+// The pager: its records label and page buttons for each case, clicks, "Go to", and a row
+// narrower than all its buttons.
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -253,6 +254,69 @@ TEST_F(PagerTest, TheRecordsTextAndPageNumbersAreWholeAndApart) {
             }
         }
     }
+}
+
+TEST_F(PagerTest, ANarrowRowShowsFewerPagesAroundTheCurrentOneAndKeepsItsWidth) {
+    // A window whose row holds the pager beside room to spare, as the Profiles page's.
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* pager = new Pager;
+    layout->addWidget(pager);
+    layout->addStretch();
+    pager->setupPages(10000, 7, 715, 7);
+    const int full = pager->sizeHint().width();
+    EXPECT_LT(window.minimumSizeHint().width(), full) << "the row does not hold the window to its widest";
+
+    const auto rowFits = [pager] {
+        for (QWidget* child : pager->findChildren<QWidget*>()) {
+            if (child->isVisible() && !pager->rect().contains(child->geometry())) {
+                return false;
+            }
+        }
+        auto* label = pager->findChild<QLabel*>(QStringLiteral("recordsLabel"));
+        return label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+    };
+    // The least width of the row with all seven page buttons.
+    window.resize(full, 28);
+    ASSERT_TRUE(guitest::showAndExpose(&window));
+    ASSERT_TRUE(guitest::waitFor([&] { return pager->buttons() == "1 ... 713 714 [715] 716 717 ... 1429"; }));
+    const int widest = pager->layout()->minimumSize().width();
+    const int least = pager->minimumSizeHint().width();
+    const struct {
+        int width;
+        const char* buttons;
+    } cases[] = {
+        {widest - 1, "1 ... 714 [715] 716 ... 1429"},
+        {least, "1 ... [715] ... 1429"},
+        {widest, "1 ... 713 714 [715] 716 717 ... 1429"},
+        {full + 200, "1 ... 713 714 [715] 716 717 ... 1429"},
+    };
+    for (const auto& c : cases) {
+        window.resize(c.width, 28);
+        EXPECT_TRUE(guitest::waitFor([&] { return pager->buttons() == c.buttons; }))
+            << c.width << ": " << qPrintable(pager->buttons());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.width(), c.width);
+        EXPECT_TRUE(rowFits()) << c.width;
+    }
+
+    // Where only the current page shows, an ellipsis steps one page.
+    window.resize(least, 28);
+    ASSERT_TRUE(guitest::waitFor([&] { return pager->buttons() == "1 ... [715] ... 1429"; }));
+    QSignalSpy changed(pager, &ZRPageNavigator::currentPageChanged);
+    QTest::mouseClick(pager->rightEllipsis(), Qt::LeftButton);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toInt(), 716);
+    EXPECT_EQ(pager->buttons(), "1 ... [716] ... 1429");
+
+    // Page numbers of one digit make room for more buttons in the same width.
+    window.resize(widest - 1, 28);
+    ASSERT_TRUE(guitest::waitFor([&] { return pager->buttons() == "1 ... 715 [716] 717 ... 1429"; }));
+    pager->setCurrentPage(1);
+    EXPECT_TRUE(guitest::waitFor([&] { return pager->buttons() == "[1] 2 3 4 5 6 ... 1429"; }))
+        << qPrintable(pager->buttons());
+    EXPECT_TRUE(rowFits());
 }
 
 } // namespace
