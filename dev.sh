@@ -9,7 +9,7 @@
 #     ./dev.sh test --sanitize   every test under AddressSanitizer and UndefinedBehaviorSanitizer
 #                                (build-sanitize/)
 #     ./dev.sh test --fuzz       each fuzz target for 30 s (build-fuzz/; KORVA_FUZZ_SECONDS)
-#   ./dev.sh bench   build, then run the client benchmark against its aims (about 3 minutes)
+#   ./dev.sh bench   build, then run the client benchmark against its aims (about 7 minutes)
 #   ./dev.sh fuzz [SECONDS] [TARGET...]
 #                    fuzz the targets (all by default) for SECONDS each (600 by default),
 #                    keeping what they find in build-fuzz/fuzz/corpus/
