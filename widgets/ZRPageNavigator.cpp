@@ -252,28 +252,27 @@ void ZRPageNavigator::fitToWidth() {
 }
 
 QList<int> ZRPageNavigator::visiblePageNumbers() {
-    const int buttonCount = shownButtons;
-    const int half = (buttonCount - 1) / 2;
+    const int half = (shownButtons - 1) / 2;
     const int p = activePage;
     const int n = pageCount;
     bool left = false;
     bool right = false;
-    if (buttonCount < n) {
-        left = p > buttonCount - half;
+    if (shownButtons < n) {
+        left = p > shownButtons - half;
         right = p < n - half;
     }
     int from;
     int to;
     if (left && right) {
-        const int h = buttonCount / 2;
+        const int h = shownButtons / 2;
         from = p - h + 1;
         to = p + h - 1;
     } else if (left) {
-        from = n - buttonCount + 2;
+        from = n - shownButtons + 2;
         to = n - 1;
     } else if (right) {
         from = 2;
-        to = buttonCount - 1;
+        to = shownButtons - 1;
     } else {
         from = 2;
         to = n - 1;
